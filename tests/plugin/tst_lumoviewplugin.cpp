@@ -1,0 +1,185 @@
+// Drives the plug-in the way the host does: loaded through QPluginLoader and
+// called only by name.
+#include <QMainWindow>
+#include <QMetaMethod>
+#include <QPluginLoader>
+#include <QSqlDatabase>
+#include <QtTest>
+
+class TestLumoViewPlugin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void identity();
+    void invokableMethods();
+    void acceptedUrls_data();
+    void acceptedUrls();
+    void rejectedUrls_data();
+    void rejectedUrls();
+    void unknownDriver();
+    void driverChangeKeepsConnectionName();
+    void parseLogRecordNeedsTwelveBytes();
+    void mainWindowFoundOnceItExists();
+
+private:
+    QString setUrl(const QString &url);
+    QPluginLoader loader{QStringLiteral(LUMOVIEW_MODULE_FILE)};
+    QObject *plugin = nullptr;
+};
+
+QString TestLumoViewPlugin::setUrl(const QString &url)
+{
+    QString answer;
+    const bool called = QMetaObject::invokeMethod(plugin, "setDatabaseUrl", Qt::DirectConnection,
+                                                  Q_RETURN_ARG(QString, answer), Q_ARG(QString, url));
+    [&] { QVERIFY(called); }();
+    return answer;
+}
+
+void TestLumoViewPlugin::initTestCase()
+{
+    plugin = loader.instance();
+    QVERIFY2(plugin, qPrintable(loader.errorString()));
+}
+
+void TestLumoViewPlugin::identity()
+{
+    QCOMPARE(plugin->metaObject()->className(), "LumoViewPlugin");
+    QCOMPARE(loader.metaData().value(QStringLiteral("IID")).toString(),
+             QStringLiteral("com.lumosoft.road.LumoViewModule"));
+    QCOMPARE(plugin->property("moduleVersion").toString(), QStringLiteral("2.3.47"));
+    QVERIFY(!plugin->setProperty("moduleVersion", QStringLiteral("1.0")));
+    // The same instance every time the host asks.
+    QCOMPARE(loader.instance(), plugin);
+}
+
+void TestLumoViewPlugin::invokableMethods()
+{
+    const QMetaObject *meta = plugin->metaObject();
+    QStringList signatures;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        QCOMPARE(method.methodType(), QMetaMethod::Method);
+        signatures << QString::fromLatin1(method.methodSignature());
+    }
+    const QStringList expected = {
+        "setDatabaseUrl(QString)", "createPhasesWidget(uint)", "createLogWidget(uint,uint)",
+        "createDtWidget(uint,QList<int>)", "createDtStatWidget(uint,QList<int>)",
+        "createDtFaultsView(uint,int,QDate)", "createDtFaultsView(uint,int)",
+        "createDtFaultsView(uint,QDate)", "createDtFaultsView(uint)",
+        "createDtHealthHistoryView(uint,int)", "createDtHealthHistoryView(uint)",
+        "createSGWidget(uint)", "parseLogRecord(QString,QByteArray)", "editDbSettings()",
+        "startDumpQueries(QString)", "stopDumpQueries()", "database()"};
+    QCOMPARE(signatures, expected);
+    QCOMPARE(meta->propertyCount() - meta->propertyOffset(), 1);
+}
+
+void TestLumoViewPlugin::acceptedUrls_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+
+    QTest::newRow("no scheme, no port") << "//lumo:secret@db.local/QPSQL/traffic"
+                                        << "QPSQL" << "traffic" << "lumo" << "secret" << "db.local" << 3306;
+    QTest::newRow("scheme and port") << "postgres://lumo:secret@127.0.0.1:5432/QPSQL/traffic"
+                                     << "QPSQL" << "traffic" << "lumo" << "secret" << "127.0.0.1" << 5432;
+    QTest::newRow("empty segments skipped") << "//u@h//QPSQL///traffic/"
+                                            << "QPSQL" << "traffic" << "u" << "" << "h" << 3306;
+    QTest::newRow("decoded user and password") << "//us%40er:p%3Aw%2Fd@h:1/QMYSQL/road%20db"
+                                               << "QMYSQL" << "road db" << "us@er" << "p:w/d" << "h" << 1;
+}
+
+void TestLumoViewPlugin::acceptedUrls()
+{
+    QFETCH(QString, url);
+    QCOMPARE(setUrl(url), QStringLiteral("OK"));
+    const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("lumoview"), false);
+    QVERIFY(db.isValid());
+    QVERIFY(!db.isOpen());
+    QTEST(db.driverName(), "driver");
+    QTEST(db.databaseName(), "database");
+    QTEST(db.userName(), "user");
+    QTEST(db.password(), "password");
+    QTEST(db.hostName(), "host");
+    QTEST(db.port(), "port");
+}
+
+void TestLumoViewPlugin::rejectedUrls_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("three segments") << "//u@h/QPSQL/traffic/extra" << "/QPSQL/traffic/extra";
+    QTest::newRow("one segment") << "//u@h/QPSQL" << "/QPSQL";
+    QTest::newRow("no path") << "//u@h" << "";
+}
+
+void TestLumoViewPlugin::rejectedUrls()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, path);
+    QCOMPARE(setUrl(QStringLiteral("//keep@host:7/QPSQL/kept")), QStringLiteral("OK"));
+    QCOMPARE(setUrl(url), path + QStringLiteral(" - Invalid url format"));
+    const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("lumoview"), false);
+    QCOMPARE(db.databaseName(), QStringLiteral("kept"));
+    QCOMPARE(db.port(), 7);
+}
+
+void TestLumoViewPlugin::unknownDriver()
+{
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("QSqlDatabase: .*")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("QSqlDatabase: available drivers.*")));
+    QCOMPARE(setUrl(QStringLiteral("//u@h/NOSUCHDRIVER/traffic")),
+             QStringLiteral("Error while working with database driver"));
+    QVERIFY(!QSqlDatabase::database(QStringLiteral("lumoview"), false).isValid());
+    // A later good URL still works.
+    QCOMPARE(setUrl(QStringLiteral("//u@h/QPSQL/traffic")), QStringLiteral("OK"));
+}
+
+void TestLumoViewPlugin::driverChangeKeepsConnectionName()
+{
+    QCOMPARE(setUrl(QStringLiteral("//u@h/QPSQL/one")), QStringLiteral("OK"));
+    QCOMPARE(setUrl(QStringLiteral("//u@h/QPSQL/two")), QStringLiteral("OK"));
+    QCOMPARE(QSqlDatabase::database(QStringLiteral("lumoview"), false).databaseName(), QStringLiteral("two"));
+    QCOMPARE(setUrl(QStringLiteral("//u@h/QMYSQL/three")), QStringLiteral("OK"));
+    const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("lumoview"), false);
+    QCOMPARE(db.driverName(), QStringLiteral("QMYSQL"));
+    QCOMPARE(db.databaseName(), QStringLiteral("three"));
+    QCOMPARE(QSqlDatabase::connectionNames().count(QStringLiteral("lumoview")), 1);
+}
+
+void TestLumoViewPlugin::parseLogRecordNeedsTwelveBytes()
+{
+    QString text;
+    QVERIFY(QMetaObject::invokeMethod(plugin, "parseLogRecord", Qt::DirectConnection,
+                                      Q_RETURN_ARG(QString, text), Q_ARG(QString, QStringLiteral("value $i")),
+                                      Q_ARG(QByteArray, QByteArray(11, '\x07'))));
+    QVERIFY(text.isEmpty());
+    QVERIFY(QMetaObject::invokeMethod(plugin, "parseLogRecord", Qt::DirectConnection,
+                                      Q_RETURN_ARG(QString, text), Q_ARG(QString, QStringLiteral("value $i")),
+                                      Q_ARG(QByteArray, QByteArray(12, '\x07'))));
+    QCOMPARE(text, QStringLiteral("value 7"));
+}
+
+void TestLumoViewPlugin::mainWindowFoundOnceItExists()
+{
+    // Views arrive with later work; until then the facade answers null, but
+    // it must already find the host's window once there is one.
+    QWidget *widget = reinterpret_cast<QWidget *>(1);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".*not available.*")));
+    QVERIFY(QMetaObject::invokeMethod(plugin, "createLogWidget", Qt::DirectConnection,
+                                      Q_RETURN_ARG(QWidget *, widget), Q_ARG(uint, 1), Q_ARG(uint, 0)));
+    QCOMPARE(widget, nullptr);
+    QObject *async = reinterpret_cast<QObject *>(1);
+    QVERIFY(QMetaObject::invokeMethod(plugin, "database", Qt::DirectConnection, Q_RETURN_ARG(QObject *, async)));
+    QCOMPARE(async, nullptr);
+}
+
+QTEST_MAIN(TestLumoViewPlugin)
+#include "tst_lumoviewplugin.moc"
