@@ -106,16 +106,31 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("answer");
-        QTest::addColumn<QStringList>("applied"); // driver, database, user, password, host, port
-        const QStringList kept{"QPSQL", "kept", "keep", "", "host", "7"};
+        // driver, database, user, password, host, port, connect options
+        QTest::addColumn<QStringList>("applied");
+        const QStringList kept{"QPSQL", "kept", "keep", "", "host", "7", ""};
         QTest::newRow("no scheme, no port") << "//lumo:secret@db.local/QPSQL/traffic" << "OK"
-                                            << QStringList{"QPSQL", "traffic", "lumo", "secret", "db.local", "3306"};
+                                            << QStringList{"QPSQL", "traffic", "lumo", "secret", "db.local", "3306", ""};
         QTest::newRow("scheme and port") << "postgres://lumo:secret@127.0.0.1:5432/QPSQL/traffic" << "OK"
-                                         << QStringList{"QPSQL", "traffic", "lumo", "secret", "127.0.0.1", "5432"};
+                                         << QStringList{"QPSQL", "traffic", "lumo", "secret", "127.0.0.1", "5432", ""};
         QTest::newRow("empty segments") << "//u@h//QPSQL///traffic/" << "OK"
-                                        << QStringList{"QPSQL", "traffic", "u", "", "h", "3306"};
+                                        << QStringList{"QPSQL", "traffic", "u", "", "h", "3306", ""};
         QTest::newRow("decoded, other driver") << "//us%40er:p%3Aw%2Fd@h:1/QMYSQL/road%20db" << "OK"
-                                               << QStringList{"QMYSQL", "road db", "us@er", "p:w/d", "h", "1"};
+                                               << QStringList{"QMYSQL", "road db", "us@er", "p:w/d", "h", "1", ""};
+        // The query items are the driver's TLS options, from a list per driver.
+        QTest::newRow("TLS, PostgreSQL") << "//u@h:1/QPSQL/t?sslmode=verify-full&sslrootcert=/etc/it's%20a%5Cca.pem"
+                                         << "OK" << QStringList{"QPSQL", "t", "u", "", "h", "1",
+                                                                "sslmode='verify-full';sslrootcert='/etc/it\\'s a\\\\ca.pem'"};
+        QTest::newRow("TLS, MySQL") << "//u@h:1/QMYSQL/t?SSL_CA=/etc/ca.pem" << "OK"
+                                    << QStringList{"QMYSQL", "t", "u", "", "h", "1", "SSL_CA=/etc/ca.pem"};
+        QTest::newRow("another driver's option")
+            << "//u@h:1/QMYSQL/t?sslmode=require"
+            << "The database URL has the option sslmode, which the driver QMYSQL does not take (it takes SSL_CA, "
+               "SSL_CAPATH, SSL_CERT, SSL_KEY, SSL_CIPHER)" << kept;
+        QTest::newRow("a semicolon in a value")
+            << "//u@h:1/QPSQL/t?sslrootcert=/a;b" << "The value of the option sslrootcert in the database URL cannot "
+                                                     "be passed to the driver (empty, or with a semicolon or surplus blanks)"
+            << kept;
         // Said without any part of the URL: credentials cut short end up in its path.
         const QString invalid = QStringLiteral("Invalid url format: the path must name the database driver and the "
                                                "database");
@@ -145,7 +160,7 @@ private slots:
         QVERIFY(!db.isOpen());
         if (!applied.isEmpty())
             QCOMPARE((QStringList{db.driverName(), db.databaseName(), db.userName(), db.password(), db.hostName(),
-                                  QString::number(db.port())}),
+                                  QString::number(db.port()), db.connectOptions()}),
                      applied);
     }
 
@@ -171,7 +186,10 @@ private slots:
         const QString url = QStringLiteral("//u:p@db.example:5433/QPSQL/traffic");
         QCOMPARE(setUrl(url), QStringLiteral("OK"));
         const int first = connection().port();
-        QCOMPARE(connection().hostName(), QStringLiteral("127.0.0.1"));
+        // PostgreSQL connects to the relay's address and checks the server's
+        // certificate against the server's name.
+        QCOMPARE(connection().hostName(), QStringLiteral("db.example"));
+        QCOMPARE(connection().connectOptions(), QStringLiteral("hostaddr=127.0.0.1"));
         QVERIFY(first != 0 && first != 5433);
         QCOMPARE(setUrl(url), QStringLiteral("OK"));
         QCOMPARE(connection().port(), first);
@@ -189,6 +207,7 @@ private slots:
         QCOMPARE(relays(), 0);
         QVERIFY(closed(second));
         QCOMPARE(connection().port(), 5433);
+        QCOMPARE(connection().connectOptions(), QString());
     }
 
     // Cancelled, nothing applied; the default port is left out of the URL
